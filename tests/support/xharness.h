@@ -62,7 +62,10 @@ bool near(Rgb a, Rgb b, int tol = 8);
 struct Shot {
     int w = 0, h = 0;
     std::vector<Rgb> px;
-    Rgb at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    Rgb at(int x, int y) const
+    {
+        return px[static_cast<size_t>(y) * w + x];
+    }
     // How many pixels are near `c`.
     int count(Rgb c, int tol = 8) const;
 };
