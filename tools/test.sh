@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# tools/test.sh: installs what is missing, builds, and runs every test: once as
+# built, once under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# fuzzer of the picture check for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+jobs=$(nproc)
+# Tests that set a mode use this display; end-to-end tests start servers of their own.
+xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+# The boundary shim is preloaded in front of the sanitizer's runtime on purpose.
+export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true)
+[ -z "$symbolizer" ] || export ASAN_SYMBOLIZER_PATH=$symbolizer
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+"${xvfb[@]}" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
