@@ -15,7 +15,8 @@ cmake --build build -j"$jobs"
 "${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
 # The boundary shim is preloaded in front of the sanitizer's runtime on purpose.
-export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0
+# The slow unwinder sees through the library, so the one leak kept on purpose is known by name.
+export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:fast_unwind_on_malloc=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true)
