@@ -8,7 +8,7 @@ packages=(
     liballegro4-dev libx11-dev libxtst-dev
     xvfb xauth
     libgtest-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm-14
     "$@"
 )
 
