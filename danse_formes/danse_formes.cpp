@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "fond.h"
 #include "formes.h"
 
 static constexpr int LARGEUR = 800;
@@ -49,7 +50,7 @@ int main()
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, LARGEUR, HAUTEUR, 0, 0) != 0)
         echec_demarrage(allegro_error, __LINE__);
     BITMAP *page = create_bitmap(SCREEN_W, SCREEN_H);
-    BITMAP *fond = load_bitmap(FICHIER_FOND, NULL);
+    BITMAP *fond = fond_lisible(FICHIER_FOND) ? load_bitmap(FICHIER_FOND, NULL) : NULL;
     if (!page || !fond)
         echec_demarrage("create page, fond", __LINE__);
     set_keyboard_rate(0, 0);
