@@ -4,6 +4,7 @@
 // The program seeds its generator with the clock's second, so the test tries
 // every second that the start can have used and replays the walks with the
 // program's own routines to know what each key must show.
+
 // GoogleTest comes before Xlib, whose macros would clash with its names.
 #include <gtest/gtest.h>
 
@@ -226,6 +227,7 @@ class Program : public ::testing::Test
 
     void escape_ends_with_status_0()
     {
+        ASSERT_TRUE(running()) << "the program ended before Escape: " << prog.output;
         key_down(xs.dpy, win, "Escape");
         int status = wait_exit(prog, EXIT_MS);
         key_up(xs.dpy, "Escape");
