@@ -1,6 +1,7 @@
 #include "cueille.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 static_assert(sizeof(int) == sizeof(std::int32_t), "the store holds 32-bit fields");
