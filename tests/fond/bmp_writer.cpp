@@ -274,7 +274,7 @@ void write_bytes(const std::string &path, const Bytes &b)
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot write " + path);
-    size_t n = fwrite(b.data(), 1, b.size(), f);
+    size_t n = b.empty() ? 0 : fwrite(b.data(), 1, b.size(), f);
     fclose(f);
     if (n != b.size())
         throw std::runtime_error("short write to " + path);

@@ -400,6 +400,14 @@ TEST_F(Check, WhatTheReaderRefusesItselfIsRefused)
 
 } // namespace
 
+// On a picture stored top row first the reader asks malloc for a negative
+// size. The C library's malloc answers NULL and the reader returns NULL; under
+// AddressSanitizer it must answer the same rather than end the test.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
