@@ -19,7 +19,7 @@ constexpr long long FOND_COTE_MAX = 65535;
 constexpr long long FOND_PIXELS_MAX = 8192LL * 8192LL;
 
 // The file form: reads the file once, a small buffer at a time; a missing
-// file, a directory or anything but a regular file is not lisible.
+// file, a directory or anything but a regular file is refused.
 bool fond_lisible(const char *fichier);
 // The same verdict on bytes already in memory.
 bool fond_lisible_memoire(const unsigned char *octets, std::size_t taille);
