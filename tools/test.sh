@@ -24,3 +24,6 @@ symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 "${xvfb[@]}" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
+
+# The picture check against the real reader, from the tests' seeds and the kept cases.
+bash fuzz/run.sh 90
