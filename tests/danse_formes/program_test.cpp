@@ -22,7 +22,8 @@ constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 constexpr int PIXELS = WIDTH * HEIGHT;
 constexpr int START_MS = 10000;
-constexpr int SETTLE_MS = 3000;
+// An upper bound on waits for what should show at once; a loaded machine can be slow.
+constexpr int SETTLE_MS = 10000;
 constexpr int EXIT_MS = 10000;
 
 // No shape can have these colours: shapes keep green at 31 and blue at 127.

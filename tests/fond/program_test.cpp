@@ -24,7 +24,8 @@ namespace
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 constexpr int START_MS = 10000;
-constexpr int SETTLE_MS = 3000;
+// An upper bound on waits for what should show at once; a loaded machine can be slow.
+constexpr int SETTLE_MS = 10000;
 constexpr int EXIT_MS = 10000;
 // What the fix promises: a refused picture ends the program this soon.
 constexpr int REFUSAL_MS = 2000;
@@ -227,7 +228,9 @@ TEST_P(ShownOnTheFirstKey, StretchedOverTheWindow)
     const Rgb picture_green = {green.r, green.g, green.b};
     ASSERT_TRUE(wait_until(
         [&] {
-            return grab(xs.dpy, win).count({0, 0, 0}) > 0;
+            // The fresh window is black all over; a frame has shapes on black.
+            const int black = grab(xs.dpy, win).count({0, 0, 0});
+            return black > 0 && black < WIDTH * HEIGHT;
         },
         SETTLE_MS))
         << "no frame drawn";
