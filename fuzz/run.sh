@@ -13,10 +13,10 @@ mkdir -p "$out/corpus" "$out/seeds" "$out/found"
 
 read -r -a allegro_cflags <<<"$(pkg-config --cflags allegro)"
 read -r -a allegro_libs <<<"$(pkg-config --libs allegro)"
-flags=(-std=c++20 -g -O1 -Wall -Wextra -Werror -Idanse_formes -Itests/fond "${allegro_cflags[@]}")
+flags=(-std=c++20 -g -O1 -Wall -Wextra -Werror -Idanse_formes -Itests/support "${allegro_cflags[@]}")
 clang++ "${flags[@]}" -fsanitize=fuzzer,address fuzz/fuzz_fond.cpp danse_formes/fond.cpp \
     "${allegro_libs[@]}" -o "$out/fuzz_fond"
-clang++ "${flags[@]}" tests/fond/seeds.cpp tests/fond/bmp_writer.cpp -o "$out/fond_seeds"
+clang++ "${flags[@]}" tests/fond/seeds.cpp tests/support/bmp_writer.cpp -o "$out/fond_seeds"
 "$out/fond_seeds" "$out/seeds"
 
 options=(-timeout=1 -rss_limit_mb=2560 -max_len=16384 -dict=fuzz/bmp.dict

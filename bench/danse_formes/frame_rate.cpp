@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bmp_writer.h"
 #include "xharness.h"
 
 static constexpr int WIDTH = 800;
@@ -24,36 +26,17 @@ static constexpr int DEFAULT_X_DEPTH = 24;
 static constexpr double MAX_FPS = 100.0;
 static constexpr double MIN_FPS = 90.0;
 
-static void put_le(std::string &b, unsigned v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        b += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
-// A 24-bit BMP with a gradient, so the stretch has real pixels to move.
+// A gradient, so the stretch has real pixels to move.
 static bool write_picture(const std::string &path)
 {
-    const unsigned row = WIDTH * 3;
-    std::string b = "BM";
-    put_le(b, 54 + row * HEIGHT, 4);
-    put_le(b, 0, 4);
-    put_le(b, 54, 4);
-    put_le(b, 40, 4);
-    put_le(b, WIDTH, 4);
-    put_le(b, HEIGHT, 4);
-    put_le(b, 1, 2);
-    put_le(b, 24, 2);
-    for (int i = 0; i < 6; i++)
-        put_le(b, 0, 4);
-    for (int y = HEIGHT - 1; y >= 0; y--)
-        for (int x = 0; x < WIDTH; x++) {
-            b += static_cast<char>(255 * y / HEIGHT);
-            b += static_cast<char>(255 * x / WIDTH);
-            b += static_cast<char>(128);
-        }
-    std::ofstream f(path, std::ios::binary);
-    f << b;
-    return static_cast<bool>(f);
+    try {
+        write_bytes(path, make_bmp24(WIDTH, HEIGHT, [](int x, int y) {
+                        return Colour{128, 255 * x / WIDTH, 255 * y / HEIGHT};
+                    }));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 static double mean(const std::vector<double> &v)

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "bmp_writer.h"
+#include "program_fixture.h"
 #include "xharness.h"
 
 namespace
@@ -40,46 +42,13 @@ void sleep_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void put_le(std::vector<unsigned char> &b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-// A 24-bit Windows BMP, written byte by byte.
+// The test's own 24-bit picture, from colours of the window's kind.
 void write_bmp(const std::string &path, int w, int h, const std::function<Rgb(int, int)> &colour)
 {
-    const int row = (3 * w + 3) / 4 * 4;
-    std::vector<unsigned char> b;
-    b.push_back('B');
-    b.push_back('M');
-    put_le(b, 54 + row * h, 4);
-    put_le(b, 0, 4);
-    put_le(b, 54, 4);
-    put_le(b, 40, 4);
-    put_le(b, w, 4);
-    put_le(b, h, 4);
-    put_le(b, 1, 2);
-    put_le(b, 24, 2);
-    put_le(b, 0, 4); // no compression
-    put_le(b, row * h, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 0, 4);
-    put_le(b, 0, 4);
-    for (int y = h - 1; y >= 0; y--) { // bottom row first
-        for (int x = 0; x < w; x++) {
-            Rgb c = colour(x, y);
-            b.push_back(static_cast<unsigned char>(c.b));
-            b.push_back(static_cast<unsigned char>(c.g));
-            b.push_back(static_cast<unsigned char>(c.r));
-        }
-        b.resize(b.size() + static_cast<size_t>(row - 3 * w), 0);
-    }
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
+    write_bytes(path, make_bmp24(w, h, [&](int x, int y) {
+                    Rgb c = colour(x, y);
+                    return Colour{c.r, c.g, c.b};
+                }));
 }
 
 void write_file(const std::string &path, const std::string &bytes)
@@ -90,33 +59,11 @@ void write_file(const std::string &path, const std::string &bytes)
     fclose(f);
 }
 
-class DanseFormes : public ::testing::Test
+class DanseFormes : public ProgramTest
 {
   protected:
-    XServer xs;
-    std::string dir;
-    Launched p;
     Window win = 0;
 
-    void SetUp() override
-    {
-        xs = start_xserver();
-        dir = make_temp_dir();
-    }
-    void TearDown() override
-    {
-        if (p.pid > 0) {
-            kill_program(p);
-            ADD_FAILURE() << "the program was still running; its output:\n" << p.output;
-        }
-        remove_tree(dir);
-        stop_xserver(xs);
-    }
-
-    std::string picture() const
-    {
-        return dir + "/image.bmp";
-    }
     void plain_picture(Rgb c)
     {
         write_bmp(picture(), WIDTH, HEIGHT, [c](int, int) { return c; });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "program_fixture.h"
 #include "xharness.h"
 
 void PrintTo(const Layout &l, std::ostream *os)
@@ -32,32 +33,7 @@ constexpr int REFUSAL_MS = 2000;
 // Palette colours lose bits on their way to a 16-bit window.
 constexpr int TOLERANCE = 12;
 
-class Program : public ::testing::Test
-{
-  protected:
-    XServer xs;
-    std::string dir;
-    Launched p;
-
-    void SetUp() override
-    {
-        xs = start_xserver();
-        dir = make_temp_dir();
-    }
-    void TearDown() override
-    {
-        if (p.pid > 0) {
-            kill_program(p);
-            ADD_FAILURE() << "the program was still running; its output:\n" << p.output;
-        }
-        remove_tree(dir);
-        stop_xserver(xs);
-    }
-    std::string picture() const
-    {
-        return dir + "/image.bmp";
-    }
-};
+using Program = ProgramTest;
 
 // ---- refused pictures ----
 

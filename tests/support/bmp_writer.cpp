@@ -263,6 +263,19 @@ Bytes make_bmp(const Layout &l, int w, int h, const Pattern &p, int gap)
     return assemble(l, w, h, colour_table(l), gap, data);
 }
 
+Bytes make_bmp24(int w, int h, const Painter &colour)
+{
+    const Layout &l = layout("win_24");
+    Bytes data;
+    for (int y = h - 1; y >= 0; y--) {
+        const size_t start = data.size();
+        for (int x = 0; x < w; x++)
+            put_colour(data, l, colour(x, y));
+        data.resize(start + static_cast<size_t>(row_bytes(w, l.bits)), 0);
+    }
+    return assemble(l, w, h, {}, 0, data);
+}
+
 Bytes win_with_data(int w, int h, int bits, int compression, const Bytes &codes)
 {
     Layout l{"custom", 40, bits, compression, {}};

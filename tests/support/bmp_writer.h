@@ -37,6 +37,10 @@ Pattern quadrants(int w, int h, int bits);
 // A busy pattern over all the colours the depth can index.
 Pattern busy(int bits);
 
+// A 24-bit Windows picture of any colours.
+using Painter = std::function<Colour(int x, int y)>;
+Bytes make_bmp24(int w, int h, const Painter &colour);
+
 // A whole file: headers, palette (or masks), then the pixels encoded as the
 // layout says. `gap` bytes of junk lie between the palette and the pixels,
 // and the file header's offset skips them.
