@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cueille.h"
+#include "required_environment.h"
 
 namespace
 {
@@ -28,10 +29,10 @@ constexpr int LINE_DRAWS = 4;
 constexpr int CIRCLE_DRAWS = 1;
 constexpr unsigned SEED_SEARCH_LIMIT = 20'000'000;
 
-class Mode800x600 : public ::testing::Environment
+class Mode800x600 : public RequiredEnvironment
 {
-  public:
-    void SetUp() override
+  protected:
+    void start() override
     {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display in $DISPLAY";
         ASSERT_EQ(allegro_init(), 0) << allegro_error;

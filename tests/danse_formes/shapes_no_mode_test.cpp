@@ -7,14 +7,15 @@
 #include <cstdlib>
 
 #include "formes.h"
+#include "required_environment.h"
 
 namespace
 {
 
-class LibraryWithoutMode : public ::testing::Environment
+class LibraryWithoutMode : public RequiredEnvironment
 {
-  public:
-    void SetUp() override
+  protected:
+    void start() override
     {
         ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0) << allegro_error;
         set_color_depth(16);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formes.h"
+#include "required_environment.h"
 
 namespace
 {
@@ -19,10 +20,10 @@ constexpr int HEIGHT = 600;
 constexpr int DEPTH = 16;
 constexpr int DRAWS_PER_SHAPE = 10;
 
-class Mode800x600 : public ::testing::Environment
+class Mode800x600 : public RequiredEnvironment
 {
-  public:
-    void SetUp() override
+  protected:
+    void start() override
     {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display in $DISPLAY";
         ASSERT_EQ(allegro_init(), 0) << allegro_error;

@@ -17,6 +17,7 @@
 
 #include "bmp_writer.h"
 #include "fond.h"
+#include "required_environment.h"
 
 // Failures name the layout rather than dump its bytes.
 void PrintTo(const Layout &l, std::ostream *os)
@@ -31,10 +32,10 @@ constexpr int DEPTH = 16;
 // Palette entries lose their two low bits in the reader, 16-bit pixels three.
 constexpr int TOLERANCE = 8;
 
-class ReaderWithoutDisplay : public ::testing::Environment
+class ReaderWithoutDisplay : public RequiredEnvironment
 {
-  public:
-    void SetUp() override
+  protected:
+    void start() override
     {
         ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0) << allegro_error;
         set_color_depth(DEPTH);
