@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 

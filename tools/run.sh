@@ -13,16 +13,16 @@ danse_formes | cueille_traits) ;;
 esac
 
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target "$program" fait_fond >/dev/null
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target "$program" fait_fond >/dev/null
 
 # danse_formes reads image.bmp from its working directory: give it the project's own.
 mkdir -p run
-[ -f run/image.bmp ] || build/tools/fait_fond run/image.bmp
+[ -f run/image.bmp ] || build-run/tools/fait_fond run/image.bmp
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "No X display: start this from a desktop session, or under a virtual one: xvfb-run -s '-screen 0 1024x768x24' tools/run.sh $program" >&2
     exit 1
 fi
 cd run
-exec "../build/$program/$program"
+exec "../build-run/$program/$program"

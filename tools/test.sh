@@ -10,9 +10,9 @@ jobs=$(nproc)
 # Tests that set a mode use this display; end-to-end tests start servers of their own.
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-"${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+"${xvfb[@]}" ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs" --timeout 300
 
 # The boundary shim is preloaded in front of the sanitizer's runtime on purpose.
 # The slow unwinder sees through the library, so the one leak kept on purpose is known by name.
@@ -21,9 +21,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true)
 [ -z "$symbolizer" ] || export ASAN_SYMBOLIZER_PATH=$symbolizer
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-"${xvfb[@]}" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
+"${xvfb[@]}" ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$jobs" --timeout 600
 
 # The picture check against the real reader, from the tests' seeds and the kept cases.
 bash fuzz/run.sh 90
