@@ -35,6 +35,7 @@ constexpr int EXIT_MS = 10000;
 constexpr int IGNORED_MS = 1500;
 constexpr int SETTLE_MS = 500;
 constexpr int PAINT_TRIES = 5;
+constexpr int BUFFERED_ESCAPE_TRIES = 3;
 constexpr Rgb BLACK{0, 0, 0};
 constexpr Rgb WHITE{255, 255, 255};
 
@@ -128,7 +129,7 @@ class Program : public ::testing::Test
         remove_tree(dir);
     }
 
-    void start(bool on_one_cpu = false)
+    void start(bool on_one_cpu = false, const std::vector<std::string> &env = {})
     {
         cpu_set_t all, one;
         sched_getaffinity(0, sizeof all, &all);
@@ -143,7 +144,7 @@ class Program : public ::testing::Test
             sched_setaffinity(0, sizeof one, &one);
         }
         time_t first = time(nullptr);
-        prog = launch(CUEILLE_TRAITS, dir, xs.display);
+        prog = launch(CUEILLE_TRAITS, dir, xs.display, env);
         sched_setaffinity(0, sizeof all, &all);
         win = find_window(xs.dpy, WIDTH, HEIGHT, START_MS);
         ASSERT_NE(win, 0u) << "no 800x600 window";
@@ -270,22 +271,42 @@ TEST_F(Program, AFirstKeyOtherThanF1OrF2ShowsABlackWindow)
 
 TEST_F(Program, AnEscapeTakenFromTheKeyBufferIsHandledAsAnyKey)
 {
-    // On one processor the library's input thread handles press and release
-    // in one turn, before the key loop runs again: the loop never sees
-    // Escape held, only the key in the buffer.
-    ASSERT_NO_FATAL_FAILURE(start(true));
-    tap_key(xs.dpy, win, "F2");
-    unsigned seed = await_seed({F2});
-    ASSERT_NE(seed, 0u) << "F2 did not show the labels of the circle of any start second";
-    const std::vector<Frame> want = replay(seed, {F2, OTHER, F2});
+    // On one processor the library's input thread mostly handles press and
+    // release in one turn, before the key loop runs again: the loop then never
+    // sees Escape held, only the key in the buffer. Under load it may still
+    // catch the key held and end, as it should; only a program that ends on
+    // every try takes a buffered Escape for the end.
+    for (int attempt = 0; attempt < BUFFERED_ESCAPE_TRIES; attempt++) {
+        seeds.clear();
+        ASSERT_NO_FATAL_FAILURE(start(true));
+        tap_key(xs.dpy, win, "F2");
+        unsigned seed = await_seed({F2});
+        ASSERT_NE(seed, 0u) << "F2 did not show the labels of the circle of any start second";
+        const std::vector<Frame> want = replay(seed, {F2, OTHER, F2});
 
-    ASSERT_NO_FATAL_FAILURE(paint_white());
-    tap_at_once(xs.dpy, win, "Escape");
-    EXPECT_TRUE(await_frame(want[1])) << "the Escape read from the buffer did not redraw";
-    ASSERT_TRUE(running()) << "a buffered Escape ended the program";
+        ASSERT_NO_FATAL_FAILURE(paint_white());
+        tap_at_once(xs.dpy, win, "Escape");
+        const bool redrawn = await_frame(want[1]);
+        if (!running())
+            continue;
+        EXPECT_TRUE(redrawn) << "the Escape read from the buffer did not redraw";
 
-    tap_key(xs.dpy, win, "F2");
-    EXPECT_TRUE(await_frame(want[2])) << "the buffered Escape walked or drew from the generator";
+        tap_key(xs.dpy, win, "F2");
+        EXPECT_TRUE(await_frame(want[2]))
+            << "the buffered Escape walked or drew from the generator";
+        escape_ends_with_status_0();
+        return;
+    }
+    FAIL() << "a buffered Escape ended the program on every try";
+}
+
+TEST_F(Program, RunsWithoutAMouse)
+{
+    // The mouse is never read, so a mouse driver that does not start changes nothing.
+    ASSERT_NO_FATAL_FAILURE(
+        start(false, {std::string("LD_PRELOAD=") + BOUNDARY, "BOUNDARY_REFUSE=install_mouse"}));
+    tap_key(xs.dpy, win, "F1");
+    EXPECT_NE(await_seed({F1}), 0u) << "F1 did not show the labels of the line of any start second";
     escape_ends_with_status_0();
 }
 
