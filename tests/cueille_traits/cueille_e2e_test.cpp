@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cueille.h"
+#include "program_fixture.h"
 #include "xharness.h"
 
 namespace
@@ -104,30 +105,11 @@ void tap_at_once(Display *dpy, Window win, const char *keysym_name)
     XSync(dpy, False);
 }
 
-class Program : public ::testing::Test
+class Program : public ProgramTest
 {
   protected:
-    XServer xs;
-    std::string dir;
-    Launched prog;
     Window win = 0;
     std::vector<unsigned> seeds;
-
-    void SetUp() override
-    {
-        xs = start_xserver();
-        dir = make_temp_dir();
-    }
-
-    void TearDown() override
-    {
-        if (prog.pid > 0) {
-            key_up(xs.dpy, "Escape");
-            kill_program(prog);
-        }
-        stop_xserver(xs);
-        remove_tree(dir);
-    }
 
     void start(bool on_one_cpu = false, const std::vector<std::string> &env = {})
     {
@@ -144,7 +126,7 @@ class Program : public ::testing::Test
             sched_setaffinity(0, sizeof one, &one);
         }
         time_t first = time(nullptr);
-        prog = launch(CUEILLE_TRAITS, dir, xs.display, env);
+        p = launch(CUEILLE_TRAITS, dir, xs.display, env);
         sched_setaffinity(0, sizeof all, &all);
         win = find_window(xs.dpy, WIDTH, HEIGHT, START_MS);
         ASSERT_NE(win, 0u) << "no 800x600 window";
@@ -154,7 +136,7 @@ class Program : public ::testing::Test
 
     bool running()
     {
-        return prog.pid > 0 && wait_exit(prog, 0) == -1;
+        return p.pid > 0 && wait_exit(p, 0) == -1;
     }
 
     // Polls the window until `test` holds of it; gives up once the program is gone.
@@ -228,11 +210,11 @@ class Program : public ::testing::Test
 
     void escape_ends_with_status_0()
     {
-        ASSERT_TRUE(running()) << "the program ended before Escape: " << prog.output;
+        ASSERT_TRUE(running()) << "the program ended before Escape: " << p.output;
         key_down(xs.dpy, win, "Escape");
-        int status = wait_exit(prog, EXIT_MS);
+        int status = wait_exit(p, EXIT_MS);
         key_up(xs.dpy, "Escape");
-        EXPECT_EQ(status, 0) << prog.output;
+        EXPECT_EQ(status, 0) << p.output;
     }
 };
 
@@ -314,7 +296,7 @@ TEST_F(Program, IgnoresACloseRequestAndEndsOnEscape)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     request_close(xs.dpy, win);
-    EXPECT_EQ(wait_exit(prog, IGNORED_MS), -1) << "the close request ended the program";
+    EXPECT_EQ(wait_exit(p, IGNORED_MS), -1) << "the close request ended the program";
     ASSERT_TRUE(running());
     escape_ends_with_status_0();
 }
@@ -325,21 +307,8 @@ struct FailedStart {
     const char *cause;
 };
 
-class StartFailure : public ::testing::TestWithParam<FailedStart>
+class StartFailure : public ProgramTest, public ::testing::WithParamInterface<FailedStart>
 {
-  protected:
-    XServer xs;
-    std::string dir;
-    void SetUp() override
-    {
-        xs = start_xserver();
-        dir = make_temp_dir();
-    }
-    void TearDown() override
-    {
-        stop_xserver(xs);
-        remove_tree(dir);
-    }
 };
 
 TEST_P(StartFailure, ReportsItsCauseAndEndsWithStatus1)
@@ -351,7 +320,7 @@ TEST_P(StartFailure, ReportsItsCauseAndEndsWithStatus1)
         env.push_back(std::string("BOUNDARY_REFUSE=") + f.refuse);
         env.push_back("BOUNDARY_REASON=reason of the library");
     }
-    Launched p = launch(CUEILLE_TRAITS, dir, f.display ? xs.display : "", env);
+    p = launch(CUEILLE_TRAITS, dir, f.display ? xs.display : "", env);
     int status = wait_exit(p, EXIT_MS);
     if (status == -1)
         kill_program(p);
