@@ -12,12 +12,14 @@ class ProgramTest : public ::testing::Test
 {
   protected:
     XServer xs;
+    // Set before SetUp for a server that runs with this library preloaded.
+    std::string xserver_preload;
     std::string dir;
     Launched p;
 
     void SetUp() override
     {
-        xs = start_xserver();
+        xs = start_xserver(XSERVER_DEPTH, xserver_preload);
         dir = make_temp_dir();
     }
     void TearDown() override

@@ -27,7 +27,7 @@ static void sleep_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-XServer start_xserver(int depth)
+XServer start_xserver(int depth, const std::string &preload)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -40,6 +40,8 @@ XServer start_xserver(int depth)
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
+        if (!preload.empty())
+            setenv("LD_PRELOAD", preload.c_str(), 1);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-// A private virtual X server, one per test, so tests can run side by side.
+// A private virtual X server, one per test, so tests can run side by side;
+// `preload` is a library that the server runs with (LD_PRELOAD), if any.
 struct XServer {
     pid_t pid = -1;
     std::string display; // ":N"
     Display *dpy = nullptr;
 };
-XServer start_xserver(int depth = 24);
+constexpr int XSERVER_DEPTH = 24;
+XServer start_xserver(int depth = XSERVER_DEPTH, const std::string &preload = "");
 void stop_xserver(XServer &xs);
 
 // A program started by a test. Its standard output and error are collected
