@@ -8,6 +8,11 @@
 #include "fond.h"
 #include "formes.h"
 
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <X11/XKBlib.h>
+#include <xalleg.h>
+#endif
+
 static constexpr int LARGEUR = 800;
 static constexpr int HAUTEUR = 600;
 static constexpr int PROFONDEUR = 16;
@@ -33,6 +38,21 @@ static const char *raison(const char *etape)
     exit(1);
 }
 
+// The X server repeats a held key as a release and a press, and the library
+// merges the two only when it reads them together. Asked for it, the server
+// sends the repeats as presses alone, which the library, its own repeat off,
+// ignores for a key that is down; a server without XKB changes nothing. It
+// holds for this program's connection only: the user's repeat setting, shared
+// with every other program, stays as it is.
+static void repetitions_sans_relache()
+{
+#ifdef ALLEGRO_WITH_XWINDOWS
+    XLOCK();
+    XkbSetDetectableAutoRepeat(_xwin.display, True, NULL);
+    XUNLOCK();
+#endif
+}
+
 int main()
 {
     int flag = 0;
@@ -54,6 +74,7 @@ int main()
     if (!page || !fond)
         echec_demarrage("create page, fond", __LINE__);
     set_keyboard_rate(0, 0);
+    repetitions_sans_relache();
     init_all(O);
 
     while (!key[KEY_ESC]) {

@@ -27,6 +27,8 @@ constexpr int START_MS = 10000;
 // An upper bound on waits for what should show at once; a loaded machine can be slow.
 constexpr int SETTLE_MS = 10000;
 constexpr int EXIT_MS = 10000;
+// How often a held key's picture is looked at.
+constexpr int SAMPLE_MS = 100;
 
 // No shape can have these colours: shapes keep green at 31 and blue at 127.
 constexpr Rgb GREEN = {0, 255, 0};
@@ -107,6 +109,31 @@ class DanseFormes : public ProgramTest
             SETTLE_MS);
     }
 
+    // Holds a key for held_ms, well past the server's repeat delay (660 ms,
+    // then 25 repeats a second): a repeat counted as a key would hide the
+    // picture. A failure still releases the key and ends the program.
+    void hold_key_past_its_repeats(int held_ms)
+    {
+        plain_picture(WHITE);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_TRUE(wait_for_shapes());
+
+        key_down(xs.dpy, win, "b");
+        bool shown = wait_for(WHITE, SHOWN);
+        EXPECT_TRUE(shown) << "the key did not show the picture";
+        for (int t = SAMPLE_MS; shown && t <= held_ms; t += SAMPLE_MS) {
+            sleep_ms(SAMPLE_MS);
+            shown = shot().count(WHITE) >= SHOWN;
+            EXPECT_TRUE(shown) << "after " << t << " ms held";
+        }
+        key_up(xs.dpy, "b");
+        if (shown) {
+            sleep_ms(300);
+            EXPECT_GE(shot().count(WHITE), SHOWN) << "the release counted as a key";
+        }
+        EXPECT_EQ(quit(), 0);
+    }
+
     int quit()
     {
         key_down(xs.dpy, win, "Escape");
@@ -154,21 +181,25 @@ TEST_F(DanseFormes, EachKeyTogglesTheBackground)
 
 TEST_F(DanseFormes, AHeldKeyCountsOnce)
 {
-    plain_picture(WHITE);
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(wait_for_shapes());
+    hold_key_past_its_repeats(1500);
+}
 
-    key_down(xs.dpy, win, "b");
-    ASSERT_TRUE(wait_for(WHITE, SHOWN));
-    // Well past any repeat delay: a repeat would hide the picture again.
-    for (int i = 0; i < 15; i++) {
-        sleep_ms(100);
-        ASSERT_GE(shot().count(WHITE), SHOWN) << "after " << (i + 1) * 100 << " ms held";
+// The server writes a repeat's release and its press apart. Here it pauses
+// after every release it writes, so a program that reads its events just then
+// gets the release without its press, as on a busy machine. That meets about
+// one repeat in twenty, so the key is held for over a hundred of them.
+class SplitRepeats : public DanseFormes
+{
+  protected:
+    SplitRepeats()
+    {
+        xserver_preload = RELEASE_PAUSE;
     }
-    key_up(xs.dpy, "b");
-    sleep_ms(300);
-    EXPECT_GE(shot().count(WHITE), SHOWN) << "the release counted as a key";
-    EXPECT_EQ(quit(), 0);
+};
+
+TEST_F(SplitRepeats, AHeldKeyCountsOnceWhenItsRepeatsAreReadInTwo)
+{
+    hold_key_past_its_repeats(5000);
 }
 
 // Quadrants: green top-left and bottom-right, white in the other two.
