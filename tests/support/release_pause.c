@@ -1,9 +1,9 @@
 /* Loaded with LD_PRELOAD into the X server, this pauses a few milliseconds
- * after every write to a client that ends with a
- * KeyRelease event. The server writes each event of an autorepeat's fake
- * release and press on its own, so the pause lets a client read the release
- * before its press exists: what a busy machine does now and then, on every
- * repeat. Nothing written is changed. */
+ * after every write to a client that ends with a KeyRelease event. The server
+ * writes an autorepeat's fake release and its press apart; a client that reads
+ * its events during the pause gets the release without the press, as on a busy
+ * machine where the server is held up between the two writes. Nothing written
+ * is changed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sys/uio.h>

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-// A private virtual X server, one per test, so tests can run side by side;
-// `preload` is a library that the server runs with (LD_PRELOAD), if any.
+// A private virtual X server, one per test, so tests can run side by side.
 struct XServer {
     pid_t pid = -1;
     std::string display; // ":N"
     Display *dpy = nullptr;
 };
 constexpr int XSERVER_DEPTH = 24;
+// `preload`, when not empty, is a library that the server runs with (LD_PRELOAD).
 XServer start_xserver(int depth = XSERVER_DEPTH, const std::string &preload = "");
 void stop_xserver(XServer &xs);
 
