@@ -186,8 +186,9 @@ TEST_F(DanseFormes, AHeldKeyCountsOnce)
 
 // The server writes a repeat's release and its press apart. Here it pauses
 // after every release it writes, so a program that reads its events just then
-// gets the release without its press, as on a busy machine. That meets about
-// one repeat in twenty, so the key is held for over a hundred of them.
+// gets the release without its press, as on a busy machine. Even so, only about
+// one repeat in twenty reaches the program in two reads, so the key is held
+// for over a hundred repeats.
 class SplitRepeats : public DanseFormes
 {
   protected:
