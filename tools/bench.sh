@@ -7,7 +7,8 @@ which=${1:-all}
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
-xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
+# -noreset: a server that resets as one benchmark leaves can drop the next as it connects.
+xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
 if [ "$which" = all ] || [ "$which" = danse_formes ]; then
     # The real program, timed by a probe in front of the library; then one

@@ -8,7 +8,9 @@ tools/install-deps.sh
 
 jobs=$(nproc)
 # Tests that set a mode use this display; end-to-end tests start servers of their own.
-xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
+# Without -noreset the server resets whenever its last client leaves, and drops
+# any client still connecting then: that test's allegro_init fails.
+xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
