@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,14 @@ class Program : public ProgramTest
             [&] {
                 if (!running())
                     return true;
-                held = test(grab(xs.dpy, win));
+                try {
+                    held = test(grab(xs.dpy, win));
+                } catch (const std::runtime_error &) {
+                    // An ending program takes its window down before its process ends.
+                    if (wait_exit(p, EXIT_MS) == -1)
+                        throw;
+                    return true;
+                }
                 return held;
             },
             SHOW_MS);

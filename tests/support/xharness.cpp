@@ -269,7 +269,8 @@ static int channel(unsigned long pixel, unsigned long mask)
 Shot grab(Display *dpy, Window win)
 {
     XWindowAttributes a;
-    XGetWindowAttributes(dpy, win, &a);
+    if (!XGetWindowAttributes(dpy, win, &a))
+        throw std::runtime_error("the window is gone");
     XImage *img = XGetImage(dpy, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!img)
         throw std::runtime_error("XGetImage failed");
